@@ -1,6 +1,7 @@
 #include "SystemInfo.h"
 
 #include "AppInfo.h"
+#include "LogScrub.h"
 
 #include <platform/OsInfo.h>
 
@@ -41,11 +42,13 @@ QString systemDescription(const QStringList &environment)
     for (const QString &entry : environment) {
         const int eq = entry.indexOf(QLatin1Char('='));
         const QString name = eq < 0 ? entry : entry.left(eq);
-        // Problem reports leave the machine: keep the name, drop the secret.
+        // Problem reports leave the machine: keep the name, drop the secret,
+        // and whatever the name, drop the credentials of an address
+        // (http_proxy=http://user:password@proxy:3128).
         if (eq >= 0 && isSecretName(name))
             out << name << "=<hidden>\n";
         else
-            out << entry << "\n";
+            out << LogScrub::credentials(entry) << "\n";
     }
     out.flush();
     return text;

@@ -21,6 +21,7 @@ class ProblemReportTest : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
 
     void reportReachesService_data();
     void reportReachesService();
@@ -39,6 +40,8 @@ void ProblemReportTest::initTestCase()
     qputenv("FOTORIA_TEST_API_TOKEN", "hunter2-token-value");
     qputenv("FOTORIA_TEST_DB_PASSWORD", "hunter2-password-value");
     qputenv("FOTORIA_TEST_HARMLESS", "plain-value");
+    // Whatever the name, an address keeps its user and password to itself.
+    qputenv("FOTORIA_TEST_MIRROR", "https://bob:hunter2-in-address@mirror.example/");
 
     QString error;
     QVERIFY2(m_service.start(&error), qPrintable(error));
@@ -54,20 +57,22 @@ void ProblemReportTest::init()
     m_service.clearJournal();
 }
 
+// Every report of a test went the one right way.
+void ProblemReportTest::cleanup()
+{
+    for (const QJsonValue &value : m_service.journal("/inputs/")) {
+        const QJsonObject entry = value.toObject();
+        QCOMPARE(entry.value("path").toString(), QStringLiteral("/inputs/") + LogOutput::inputToken);
+        QCOMPARE(entry.value("method").toString(), QStringLiteral("POST"));
+        QCOMPARE(entry.value("headers").toObject().value("content-type").toString(),
+            QStringLiteral("application/octet-stream"));
+    }
+}
+
 QJsonObject ProblemReportTest::onlyReport()
 {
     const QJsonArray entries = m_service.journal("/inputs/");
-    if (entries.size() != 1) {
-        qWarning() << "expected one report, got" << entries;
-        return QJsonObject();
-    }
-    const QJsonObject entry = entries.first().toObject();
-    if (entry.value("path").toString() != QStringLiteral("/inputs/") + LogOutput::inputToken
-        || entry.value("method").toString() != QLatin1String("POST")
-        || entry.value("headers").toObject().value("content-type").toString()
-            != QLatin1String("application/octet-stream"))
-        qWarning() << "report sent the wrong way:" << entry;
-    return entry.value("json").toObject();
+    return entries.size() == 1 ? entries.first().toObject().value("json").toObject() : QJsonObject();
 }
 
 void ProblemReportTest::reportReachesService_data()
@@ -97,6 +102,7 @@ void ProblemReportTest::reportReachesService()
     Settings::setValue(QStringLiteral("kServiceUrl"), m_service.baseUrl());
     QCOMPARE(finished.first().first().toBool(), true);
 
+    QCOMPARE(m_service.journal("/inputs/").size(), 1);
     const QJsonObject report = onlyReport();
     QCOMPARE(report.keys(), (QStringList { "stdreport", "summary", "user", "userreport" }));
     QCOMPARE(report.value("user").toString(), QStringLiteral("demo@fotoria.com"));
@@ -105,7 +111,8 @@ void ProblemReportTest::reportReachesService()
     const QString stdreport = report.value("stdreport").toString();
     QCOMPARE(stdreport, generated);
     QVERIFY(stdreport.contains(QStringLiteral("FOTORIA_TEST_HARMLESS=plain-value")));
-    QVERIFY(stdreport.contains(QStringLiteral("FOTORIA_TEST_API_TOKEN")));
+    QVERIFY(stdreport.contains(QStringLiteral("FOTORIA_TEST_API_TOKEN=<hidden>")));
+    QVERIFY(stdreport.contains(QStringLiteral("FOTORIA_TEST_MIRROR=https://<hidden>@mirror.example/")));
     QVERIFY(!stdreport.contains(QStringLiteral("hunter2")));
 }
 
@@ -121,6 +128,7 @@ void ProblemReportTest::dialogSendsAsServiceAccount()
     QVERIFY(finished.wait(10000));
     QVERIFY(!dialog.isVisible());
 
+    QCOMPARE(m_service.journal("/inputs/").size(), 1);
     const QJsonObject report = onlyReport();
     QCOMPARE(report.value("user").toString(), User::serviceAccountEmail());
     QCOMPARE(report.value("summary").toString(), QStringLiteral("phonehome"));
