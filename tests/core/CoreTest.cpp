@@ -6,6 +6,7 @@
 #include <core/ServiceAddress.h>
 #include <core/Settings.h>
 #include <core/SystemInfo.h>
+#include <core/User.h>
 
 #include <QDialog>
 #include <QDir>
@@ -13,8 +14,11 @@
 #include <QMainWindow>
 #include <QProcess>
 #include <QScreen>
+#include <QSemaphore>
 #include <QSettings>
 #include <QThread>
+
+#include <functional>
 
 #include <unistd.h>
 
@@ -23,13 +27,33 @@ using fotoria::test::writeFile;
 
 namespace {
 
-
 QSettings storeOnDisk()
 {
     return QSettings(Settings::fileName(), QSettings::IniFormat);
 }
 
+// A stored value whose writing runs a hook: QSettings writes it out, inside
+// the Settings lock, at every sync of the file.
+struct SyncProbe
+{
+};
+std::function<void()> g_onSync;
+
+QDataStream &operator<<(QDataStream &out, const SyncProbe &)
+{
+    if (g_onSync)
+        g_onSync();
+    return out;
+}
+
+QDataStream &operator>>(QDataStream &in, SyncProbe &)
+{
+    return in;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(SyncProbe)
 
 class CoreTest : public QObject
 {
@@ -38,6 +62,7 @@ class CoreTest : public QObject
 private slots:
     void initTestCase()
     {
+        qRegisterMetaTypeStreamOperators<SyncProbe>("SyncProbe");
         QCoreApplication::setOrganizationName(AppInfo::organization);
         QCoreApplication::setApplicationName(AppInfo::applicationName());
         QVERIFY(Settings::fileName().startsWith(fotoria::test::testHome()));
@@ -74,7 +99,7 @@ private slots:
         QTest::newRow("zero") << QVariant(0) << false << 0 << "0";
         QTest::newRow("garbage text") << QVariant("abc") << false << 0 << "abc";
         QTest::newRow("false text") << QVariant("false") << false << 0 << "false";
-        QTest::newRow("list") << QVariant(QStringList{"a", "b"}) << false << 0 << "a, b";
+        QTest::newRow("list") << QVariant(QStringList { "a", "b" }) << false << 0 << "a, b";
     }
 
     void readsWithDefaultsAndConversions()
@@ -133,8 +158,8 @@ private slots:
         QCOMPARE(locations.bringToFrontFile(), docs + "/Fotoria/bringtofront.xml");
 
         locations.createDirectories();
-        for (const QString &dir : {FileLocations::baseFolder(), FileLocations::photosFolder(),
-                                   FileLocations::playlistFolder(), FileLocations::favoritesFolder()})
+        for (const QString &dir : { FileLocations::baseFolder(), FileLocations::photosFolder(),
+                 FileLocations::playlistFolder(), FileLocations::favoritesFolder() })
             QVERIFY2(QFileInfo(dir).isDir(), qPrintable(dir));
     }
 
@@ -160,7 +185,7 @@ private slots:
         const bool root_user = ::geteuid() == 0;
         const QString stuck = root + "/a-first/keep.txt";
         if (root_user) {
-            if (QProcess::execute("chattr", {"+i", stuck}) != 0)
+            if (QProcess::execute("chattr", { "+i", stuck }) != 0)
                 QSKIP("cannot make a file immutable here");
         } else {
             QFile::setPermissions(root + "/a-first", QFile::ReadOwner | QFile::ExeOwner);
@@ -169,7 +194,7 @@ private slots:
         const bool removed = removeTree(root);
 
         if (root_user)
-            QProcess::execute("chattr", {"-i", stuck});
+            QProcess::execute("chattr", { "-i", stuck });
         else
             QFile::setPermissions(root + "/a-first", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -206,12 +231,11 @@ private slots:
         QVERIFY(QFileInfo::exists(FileLocations::photosFolder() + "/kept.jpg"));
         QVERIFY(QFileInfo::exists(FileLocations::favoritesFolder() + "/pic.jpg"));
         const QStringList left = QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        QCOMPARE(left, QStringList{"FotoriaPhotos"});
+        QCOMPARE(left, QStringList { "FotoriaPhotos" });
         QVERIFY(!QFileInfo::exists(FileLocations::cookieFile()));
 
         // The quit that follows a reset leaves the window group out.
-        if (Settings::saveWindowStateOnExit)
-            Settings::saveWindowState(&window, "cabrowser");
+        Settings::saveWindowState(&window, "cabrowser");
         QVERIFY(!storeOnDisk().childGroups().contains("cabrowser"));
         Settings::saveWindowStateOnExit = true;
     }
@@ -233,7 +257,7 @@ private slots:
         Settings::saveWindowState(&window, "cabrowser");
         QSettings disk = storeOnDisk();
         disk.beginGroup("cabrowser");
-        for (const char *key : {"geometry", "savestate", "maximized", "pos", "size"})
+        for (const char *key : { "geometry", "savestate", "maximized", "pos", "size" })
             QVERIFY2(disk.contains(key), key);
         QCOMPARE(disk.value("size").toSize(), QSize(420, 310));
 
@@ -242,23 +266,112 @@ private slots:
         QCOMPARE(restored.size(), QSize(420, 310));
     }
 
+    void systemDescriptionHidesSecrets_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "PATH=/usr/bin"
+                               << "PATH=/usr/bin";
+        QTest::newRow("token name") << "GITHUB_TOKEN=ghp_secret"
+                                    << "GITHUB_TOKEN=<hidden>";
+        QTest::newRow("password name") << "db_password=hunter2"
+                                       << "db_password=<hidden>";
+        QTest::newRow("key name") << "API_KEY=k"
+                                  << "API_KEY=<hidden>";
+        QTest::newRow("session name") << "SESSION_ID=s"
+                                      << "SESSION_ID=<hidden>";
+        QTest::newRow("proxy with user and password") << "http_proxy=http://bob:hunter2@proxy:3128"
+                                                      << "http_proxy=http://<hidden>@proxy:3128";
+        QTest::newRow("token as user name") << "REPO=https://ghp_abc@github.com/o/r.git"
+                                            << "REPO=https://<hidden>@github.com/o/r.git";
+        QTest::newRow("@ in the password") << "MIRROR=ftp://bob:p@ss@host/x"
+                                           << "MIRROR=ftp://<hidden>@host/x";
+        QTest::newRow("two addresses") << "LIST=http://a:b@h1 https://c:d@h2/"
+                                       << "LIST=http://<hidden>@h1 https://<hidden>@h2/";
+        QTest::newRow("no scheme") << "ALL_PROXY=bob:hunter2@proxy:3128"
+                                   << "ALL_PROXY=<hidden>@proxy:3128";
+        QTest::newRow("address without user") << "URL=https://example.com/a?b=c"
+                                              << "URL=https://example.com/a?b=c";
+        QTest::newRow("ssh address") << "GIT=git@github.com:o/r"
+                                     << "GIT=git@github.com:o/r";
+        QTest::newRow("no value") << "LANG"
+                                  << "LANG";
+    }
+
     void systemDescriptionHidesSecrets()
     {
-        const QString text = SystemInfo::systemDescription(
-            {"PATH=/usr/bin", "GITHUB_TOKEN=ghp_secret", "db_password=hunter2", "API_KEY=k",
-             "SESSION_ID=s", "LANG=C"});
-        const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.value(0), QStringLiteral("1.4.0.19"));
-        QCOMPARE(lines.value(1), QStringLiteral("Linux"));
-        QCOMPARE(lines.value(2), SystemInfo::osVersionCode());
+        QFETCH(QString, entry);
+        QFETCH(QString, shown);
+        const QStringList lines
+            = SystemInfo::systemDescription({ "LANG=C", entry }).split('\n', Qt::SkipEmptyParts);
         QVERIFY(!SystemInfo::osVersionCode().isEmpty());
-        QVERIFY(lines.contains("PATH=/usr/bin"));
-        QVERIFY(lines.contains("LANG=C"));
-        QVERIFY(lines.contains("GITHUB_TOKEN=<hidden>"));
-        for (const char *secret : {"ghp_secret", "hunter2", "API_KEY=k", "SESSION_ID=s"})
-            QVERIFY2(!text.contains(secret), secret);
-
+        QCOMPARE(lines, QStringList({ "1.4.0.19", "Linux", SystemInfo::osVersionCode(), "LANG=C", shown }));
         QCOMPARE(SystemInfo::systemDescription(QStringList()).count('\n'), 3);
+    }
+
+    // A crash between two writes never leaves a new e-mail beside an old
+    // token: the disk is looked at whenever the store writes.
+    void accountRecordWrittenWhole()
+    {
+        User *user = User::instance();
+        user->storeLogin("old@example.com", "u-old", "token-old", "http://a/old");
+        QStringList mixed;
+        const QString path = Settings::fileName();
+        g_onSync = [&mixed, path] {
+            QFile file(path);
+            const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            if (text.contains("new@example.com") != text.contains("token-new"))
+                mixed << QString::fromUtf8(text);
+        };
+        Settings::setValue("kSyncProbe", QVariant::fromValue(SyncProbe()));
+        user->storeLogin("new@example.com", "u-new", "token-new", "http://a/new");
+        g_onSync = nullptr;
+        Settings::remove("kSyncProbe");
+        QVERIFY2(mixed.isEmpty(), qPrintable(mixed.value(0)));
+        QSettings disk = storeOnDisk();
+        QCOMPARE(disk.value("email").toString(), QStringLiteral("new@example.com"));
+        QCOMPARE(disk.value("authenticationToken").toString(), QStringLiteral("token-new"));
+    }
+
+    // While another thread holds the store (a slow disk), the account is
+    // written and its token read on a worker thread all the same.
+    void tokenReadersDoNotWaitForTheStore()
+    {
+        User *user = User::instance();
+        user->storeLogin("old@example.com", "u-old", "token-old", QString());
+        QSemaphore entered;
+        QSemaphore release;
+        QAtomicInt holding(1);
+        g_onSync = [&] {
+            if (holding.loadAcquire()) {
+                entered.release();
+                release.tryAcquire(1, 60000);
+            }
+        };
+        QScopedPointer<QThread> holder(
+            QThread::create([] { Settings::setValue("kSyncProbe", QVariant::fromValue(SyncProbe())); }));
+        holder->start();
+        QVERIFY(entered.tryAcquire(1, 30000));
+
+        QScopedPointer<QThread> writer(QThread::create(
+            [user] { user->storeLogin("new@example.com", "u-new", "token-new", QString()); }));
+        writer->start();
+        QScopedPointer<QThread> reader(QThread::create([user] {
+            while (user->authenticationToken() != QLatin1String("token-new"))
+                QThread::yieldCurrentThread();
+        }));
+        reader->start();
+        const bool readerDone = reader->wait(10000);
+
+        holding.storeRelease(0);
+        release.release();
+        QVERIFY(holder->wait(30000));
+        QVERIFY(writer->wait(30000));
+        QVERIFY(reader->wait(30000));
+        g_onSync = nullptr;
+        Settings::remove("kSyncProbe");
+        QVERIFY2(readerDone, "a token reader waited for the settings file");
+        QCOMPARE(storeOnDisk().value("authenticationToken").toString(), QStringLiteral("token-new"));
     }
 
     void serviceOrigin_data()
@@ -266,7 +379,8 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("sameOrigin");
         QTest::newRow("another path") << "https://fotoria.example/photos/a.jpg" << true;
-        QTest::newRow("default port written out, host in capitals") << "https://FOTORIA.example:443/a" << true;
+        QTest::newRow("default port written out, host in capitals")
+            << "https://FOTORIA.example:443/a" << true;
         QTest::newRow("http to the same host") << "http://fotoria.example/a" << false;
         QTest::newRow("http on port 443") << "http://fotoria.example:443/a" << false;
         QTest::newRow("another port") << "https://fotoria.example:8443/a" << false;
